@@ -1,0 +1,170 @@
+#include "net/HTTP_BodyPassword.h"
+#include "net/HTTP_Digest.h"
+#include "net/HTTP_HeaderAuthenticate.h"
+#include "net/HTTP_HeaderAuthorization.h"
+#include "net/HTTP_SecurityToken.h"
+#include "net/HTTP_Types.h"
+#include "net/HTTP_URLEncoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace std::string_literals;
+
+TEST(HTTP_URLEncoding, EveryByteSurvives) {
+    EXPECT_EQ(encodeURLEncoding("aZ09 <&+%>"), "aZ09+%3C%26%2B%25%3E");
+    std::string all;
+    for (int byte = 0; byte < 256; ++byte)
+        all += static_cast<char>(byte);
+    EXPECT_EQ(decodeURLEncoding(encodeURLEncoding(all)), all);
+}
+
+TEST(HTTP_URLEncoding, BrokenEscapes) {
+    const struct {
+        const char* text;
+        std::string decoded;
+    } cases[] = {{"%41%4a%4A+%", "AJJ %"}, {"%4", "%4"},       {"x%zzy", "x\0y"s}, {"%4zq", "\x04q"},
+                 {"%-1", "\xFF"},          {"%%41", "\0001"s}, {"% 4", "\x04"},    {"%0x", "\0"s}};
+    for (const auto& row : cases)
+        EXPECT_EQ(decodeURLEncoding(row.text), row.decoded) << row.text;
+}
+
+TEST(HTTP_BodyPassword, NoSpellingThatTheEnvelopeReadsHidesIt) {
+    for (const char* body : {"<Request userPassword=\"x\"/>", "<MethodParameter name='syspwd'>", "sys%70wd",
+                             "%75serPassword", "name='sys&#112;wd'", "name='s&#x79;s&#0000112;&#x00077;d'",
+                             "CommandBody=%3Ca+n%3D%27sys%26%23112%3Bwd"})
+        EXPECT_TRUE(requestBodyContainsPassword(body)) << body;
+    for (const char* body : {"", "userpassword", "sys pwd", "sys&#112wd", "sys&#;pwd", "&#x;&#",
+                             "&#99999999999;", "%", "<Request uuid='1'/>"})
+        EXPECT_FALSE(requestBodyContainsPassword(body)) << body;
+}
+
+TEST(HTTP_Types, Texts) {
+    EXPECT_EQ(HTTP_ReasonText(HTTP_RETURN_PROXY_AUTHORIZATION), "PROXY AUTHORIZATION");
+    EXPECT_EQ(HTTP_ReasonText(static_cast<HTTP_Return_Code>(418)), "UNKNOWN");
+    EXPECT_EQ(HTTP_ContentTypeFromText("APPLICATION/x-www-form-urlencoded;x"),
+              HTTP_CONTENT_TYPE_FORM_URLENCODED);
+    EXPECT_EQ(HTTP_ContentTypeFromText("text"), HTTP_CONTENT_TYPE_UNKNOWN);
+    EXPECT_FALSE(HTTP_ContentTypeText(HTTP_CONTENT_TYPE_UNKNOWN));
+}
+
+namespace {
+
+bool parse(HTTP_HeaderAuthenticateBase& header, const std::string& value) {
+    const std::string line = "WWW-Authenticate: " + value + "\r\n";
+    return header.parse(&line);
+}
+
+} // namespace
+
+TEST(HTTP_HeaderAuthenticate, Challenges) {
+    HTTP_HeaderWWWAuthenticate basic;
+    ASSERT_TRUE(parse(basic, "basic realm=\"a, b\""));
+    EXPECT_EQ(basic.getScheme(), AUTHENTICATION_BASIC);
+    EXPECT_EQ(basic.getRealm(), "a, b");
+    EXPECT_EQ(basic.getName(), "WWW-Authenticate");
+
+    HTTP_HeaderWWWAuthenticate digest;
+    ASSERT_TRUE(parse(digest, "DIGEST realm=\"x, nonce=evil, \\\" y\",  Nonce=\"n\", opaque=o, stale=TRUE,"
+                              "algorithm=md5-SESS, qop=\"auth,auth-int\", domain=\"/a  /b\", unknown=1,"));
+    EXPECT_EQ(digest.getScheme(), AUTHENTICATION_DIGEST);
+    EXPECT_EQ(digest.getRealm(), "x, nonce=evil, \\\" y");
+    EXPECT_EQ(digest.getNonce(), "n");
+    EXPECT_EQ(digest.getOpaque(), "o");
+    EXPECT_TRUE(digest.getStale());
+    EXPECT_EQ(digest.getAlgorithm(), DIGEST_MD5_SESS);
+    EXPECT_EQ(digest.getQop(), "auth,auth-int");
+    EXPECT_EQ(digest.getDomains(), (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_TRUE(digest.isDomainSupported("/a/x"));
+    EXPECT_FALSE(digest.isDomainSupported("/c"));
+
+    for (const char* broken : {"Basic", "Digest", "Basic realm=x", "Basic realm=\"x", "NTLM abc",
+                               "Digest nonce=\"\"", "Digest realm= ", ""}) {
+        HTTP_HeaderWWWAuthenticate header;
+        EXPECT_FALSE(parse(header, broken)) << broken;
+    }
+    HTTP_HeaderWWWAuthenticate unclosed;
+    ASSERT_TRUE(parse(unclosed, "Digest realm=\"r, nonce=n\\"));
+    EXPECT_EQ(unclosed.getNonce(), "");
+}
+
+TEST(HTTP_Digest, ExampleOfTheStandard) {
+    HTTP_DigestInput input; // RFC 2617, 3.5
+    input.username = "Mufasa";
+    input.realm = "testrealm@host.com";
+    input.password = "Circle Of Life";
+    input.method = "GET";
+    input.uri = "/dir/index.html";
+    input.nonce = "dcd98b7102dd2f0e8b11d0f600bfb0c093";
+    input.qop = "auth";
+    input.nonceCount = "00000001";
+    input.cnonce = "0a4f113b";
+    EXPECT_EQ(HTTP_DigestResponse(input), "6629fae49393a05397450978507c4ef1");
+    input.qop.clear(); // RFC 2069, as corrected by its errata for the same input
+    EXPECT_EQ(HTTP_DigestResponse(input), "670fd8c2df070c60b045671b8b24ff02");
+    input.qop = "auth";
+    input.sessionKey = true;
+    EXPECT_EQ(HTTP_DigestResponse(input), "8e3825c57e897f5a0dec6c2d4e5059d0") << "MD5-sess";
+}
+
+TEST(HTTP_HeaderAuthorization, Values) {
+    HTTP_HeaderProxyAuthorization basic;
+    basic.setScheme(AUTHENTICATION_BASIC);
+    basic.setUsername("Aladdin");
+    basic.setPassword("open sesame");
+    std::string out;
+    ASSERT_TRUE(basic.serialize(&out));
+    EXPECT_EQ(out, "Proxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n");
+
+    HTTP_HeaderAuthorization digest;
+    digest.setScheme(AUTHENTICATION_DIGEST);
+    digest.setAlgorithm(DIGEST_MD5);
+    digest.setUsername("Mufasa");
+    digest.setRealm("testrealm@host.com");
+    digest.setPassword("Circle Of Life");
+    digest.setMethod(HTTP_METHOD_GET);
+    digest.setUri("/dir/index.html");
+    digest.setNonce("dcd98b7102dd2f0e8b11d0f600bfb0c093");
+    digest.setOpaque("5ccc069c403ebaf9f0171e9517f40e41");
+    digest.setQop("auth");
+    digest.setNonceCount(1);
+    digest.setCnonce("0a4f113b");
+    out.clear();
+    ASSERT_TRUE(digest.serialize(&out));
+    EXPECT_EQ(out,
+              "Authorization: Digest username=\"Mufasa\", realm=\"testrealm@host.com\", "
+              "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", uri=\"/dir/index.html\", algorithm=MD5, "
+              "response=\"6629fae49393a05397450978507c4ef1\", qop=auth, nc=00000001, cnonce=\"0a4f113b\", "
+              "opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"\r\n");
+
+    digest.setUsername("a\"b\\c");
+    out.clear();
+    ASSERT_TRUE(digest.serialize(&out));
+    EXPECT_NE(out.find("username=\"a\\\"b\\\\c\","), std::string::npos) << out;
+
+    digest.setQop("auth-int");
+    out = "before";
+    EXPECT_FALSE(digest.serialize(&out));
+    EXPECT_EQ(out, "before");
+    HTTP_HeaderAuthorization none;
+    EXPECT_FALSE(none.serialize(&out));
+}
+
+TEST(HTTP_SecurityToken, GivesBackExactlyWhatItWasGiven) {
+    HTTP_SecurityToken token;
+    const std::string user = "user \x01\x7F\x80\xFF", password = "p\xC3\xA9";
+    token.setUser(user.c_str());
+    token.setPass(password.c_str());
+    std::string text = "old";
+    token.getUser(text);
+    EXPECT_EQ(text, user);
+    token.getPass(text);
+    EXPECT_EQ(text, password);
+    token.setPass(nullptr);
+    token.getPass(text);
+    EXPECT_EQ(text, "");
+    token.init();
+    token.getUser(text);
+    EXPECT_EQ(text, "");
+}
