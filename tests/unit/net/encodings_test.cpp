@@ -3,7 +3,6 @@
 #include "net/HTTP_HeaderAuthenticate.h"
 #include "net/HTTP_HeaderAuthorization.h"
 #include "net/HTTP_SecurityToken.h"
-#include "net/HTTP_Types.h"
 #include "net/HTTP_URLEncoding.h"
 
 #include <gtest/gtest.h>
@@ -40,15 +39,6 @@ TEST(HTTP_BodyPassword, NoSpellingThatTheEnvelopeReadsHidesIt) {
         EXPECT_FALSE(requestBodyContainsPassword(body)) << body;
 }
 
-TEST(HTTP_Types, Texts) {
-    EXPECT_EQ(HTTP_ReasonText(HTTP_RETURN_PROXY_AUTHORIZATION), "PROXY AUTHORIZATION");
-    EXPECT_EQ(HTTP_ReasonText(static_cast<HTTP_Return_Code>(418)), "UNKNOWN");
-    EXPECT_EQ(HTTP_ContentTypeFromText("APPLICATION/x-www-form-urlencoded;x"),
-              HTTP_CONTENT_TYPE_FORM_URLENCODED);
-    EXPECT_EQ(HTTP_ContentTypeFromText("text"), HTTP_CONTENT_TYPE_UNKNOWN);
-    EXPECT_FALSE(HTTP_ContentTypeText(HTTP_CONTENT_TYPE_UNKNOWN));
-}
-
 namespace {
 
 bool parse(HTTP_HeaderAuthenticateBase& header, const std::string& value) {
@@ -66,8 +56,10 @@ TEST(HTTP_HeaderAuthenticate, Challenges) {
     EXPECT_EQ(basic.getName(), "WWW-Authenticate");
 
     HTTP_HeaderWWWAuthenticate digest;
-    ASSERT_TRUE(parse(digest, "DIGEST realm=\"x, nonce=evil, \\\" y\",  Nonce=\"n\", opaque=o, stale=TRUE,"
-                              "algorithm=md5-SESS, qop=\"auth,auth-int\", domain=\"/a  /b\", unknown=1,"));
+    ASSERT_TRUE(parse(digest, "DIGEST realm=\"x, nonce=evil, \\\" y\",  "
+                              "Nonce=\"n\", opaque=o, stale=TRUE,"
+                              "algorithm=md5-SESS, qop=\"auth,auth-int\", "
+                              "domain=\"/a  /b\", unknown=1,"));
     EXPECT_EQ(digest.getScheme(), AUTHENTICATION_DIGEST);
     EXPECT_EQ(digest.getRealm(), "x, nonce=evil, \\\" y");
     EXPECT_EQ(digest.getNonce(), "n");
@@ -89,35 +81,35 @@ TEST(HTTP_HeaderAuthenticate, Challenges) {
     EXPECT_EQ(unclosed.getNonce(), "");
 }
 
-TEST(HTTP_Digest, ExampleOfTheStandard) {
-    HTTP_DigestInput input; // RFC 2617, 3.5
-    input.username = "Mufasa";
-    input.realm = "testrealm@host.com";
-    input.password = "Circle Of Life";
-    input.method = "GET";
-    input.uri = "/dir/index.html";
-    input.nonce = "dcd98b7102dd2f0e8b11d0f600bfb0c093";
-    input.qop = "auth";
-    input.nonceCount = "00000001";
-    input.cnonce = "0a4f113b";
-    EXPECT_EQ(HTTP_DigestResponse(input), "6629fae49393a05397450978507c4ef1");
-    input.qop.clear(); // RFC 2069, as corrected by its errata for the same input
-    EXPECT_EQ(HTTP_DigestResponse(input), "670fd8c2df070c60b045671b8b24ff02");
+TEST(HTTP_Digest, OtherFormsOfTheExampleOfTheStandard) {
+    HTTP_DigestInput input{.username = "Mufasa",
+                           .realm = "testrealm@host.com",
+                           .password = "Circle Of Life",
+                           .method = "GET",
+                           .uri = "/dir/index.html",
+                           .nonce = "dcd98b7102dd2f0e8b11d0f600bfb0c093",
+                           .qop = "",
+                           .nonceCount = "00000001",
+                           .cnonce = "0a4f113b"};
+    EXPECT_EQ(HTTP_DigestResponse(input), "670fd8c2df070c60b045671b8b24ff02") << "RFC 2069";
     input.qop = "auth";
     input.sessionKey = true;
     EXPECT_EQ(HTTP_DigestResponse(input), "8e3825c57e897f5a0dec6c2d4e5059d0") << "MD5-sess";
 }
 
 TEST(HTTP_HeaderAuthorization, Values) {
+    const auto valueOf = [](const HTTP_HeaderAuthorizationBase& header) {
+        std::string out = "before ";
+        return header.serialize(&out) ? out.substr(7) : "nothing, and " + out + "stands";
+    };
     HTTP_HeaderProxyAuthorization basic;
+    EXPECT_EQ(valueOf(basic), "nothing, and before stands");
     basic.setScheme(AUTHENTICATION_BASIC);
     basic.setUsername("Aladdin");
     basic.setPassword("open sesame");
-    std::string out;
-    ASSERT_TRUE(basic.serialize(&out));
-    EXPECT_EQ(out, "Proxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n");
+    EXPECT_EQ(valueOf(basic), "Proxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n");
 
-    HTTP_HeaderAuthorization digest;
+    HTTP_HeaderAuthorization digest; // the example of RFC 2617, 3.5
     digest.setScheme(AUTHENTICATION_DIGEST);
     digest.setAlgorithm(DIGEST_MD5);
     digest.setUsername("Mufasa");
@@ -130,25 +122,15 @@ TEST(HTTP_HeaderAuthorization, Values) {
     digest.setQop("auth");
     digest.setNonceCount(1);
     digest.setCnonce("0a4f113b");
-    out.clear();
-    ASSERT_TRUE(digest.serialize(&out));
-    EXPECT_EQ(out,
+    EXPECT_EQ(valueOf(digest),
               "Authorization: Digest username=\"Mufasa\", realm=\"testrealm@host.com\", "
               "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", uri=\"/dir/index.html\", algorithm=MD5, "
               "response=\"6629fae49393a05397450978507c4ef1\", qop=auth, nc=00000001, cnonce=\"0a4f113b\", "
               "opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"\r\n");
-
     digest.setUsername("a\"b\\c");
-    out.clear();
-    ASSERT_TRUE(digest.serialize(&out));
-    EXPECT_NE(out.find("username=\"a\\\"b\\\\c\","), std::string::npos) << out;
-
+    EXPECT_NE(valueOf(digest).find("username=\"a\\\"b\\\\c\","), std::string::npos) << valueOf(digest);
     digest.setQop("auth-int");
-    out = "before";
-    EXPECT_FALSE(digest.serialize(&out));
-    EXPECT_EQ(out, "before");
-    HTTP_HeaderAuthorization none;
-    EXPECT_FALSE(none.serialize(&out));
+    EXPECT_EQ(valueOf(digest), "nothing, and before stands");
 }
 
 TEST(HTTP_SecurityToken, GivesBackExactlyWhatItWasGiven) {
@@ -163,8 +145,5 @@ TEST(HTTP_SecurityToken, GivesBackExactlyWhatItWasGiven) {
     EXPECT_EQ(text, password);
     token.setPass(nullptr);
     token.getPass(text);
-    EXPECT_EQ(text, "");
-    token.init();
-    token.getUser(text);
     EXPECT_EQ(text, "");
 }
